@@ -200,6 +200,35 @@ void eventSeeds(SeedWriter& seeds)
     }
 }
 
+void requestHeadSeeds(SeedWriter& seeds)
+{
+    const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string key = "fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210";
+    // "kobo:catalogpassword23456789abc", "pagewyn:wrong", and a broken one.
+    for (const std::string& head :
+        {
+            "GET /state HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Pagewyn-Token: " + token + "\r\n\r\n",
+            "GET /state?first=0 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Pagewyn-Device: " + key
+                + "\r\n\r\n",
+            std::string(
+                "GET /opds/download/a.epub HTTP/1.1\r\nHost: localhost:8080\r\n"
+                "Authorization: Basic a29ibzpjYXRhbG9ncGFzc3dvcmQyMzQ1Njc4OWFiYw==\r\n\r\n"),
+            std::string("GET /opds HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nAuthorization: Basic "
+                        "cGFnZXd5bjp3cm9uZw==\r\n\r\n"),
+            std::string("GET /opds/search?q=x HTTP/1.1\nHost: 127.0.0.1:8080\nAuthorization: basic "
+                        "%%%\n\n"),
+            std::string("POST /pairing HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Length: 2\r\n"
+                        "Transfer-Encoding: chunked\r\n\r\n"),
+            "POST /settings-page/devices/add HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nOrigin: "
+            "http://127.0.0.1:8080\r\n"
+            "Sec-Fetch-Site: same-origin\r\nX-Pagewyn-Device: "
+                + key + "\r\n\r\n",
+            std::string("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n"),
+        }) {
+        seeds.add("request_head", head);
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -216,6 +245,7 @@ int main(int argc, char** argv)
         htmlSeeds(seeds);
         bookSearchSeeds(seeds);
         eventSeeds(seeds);
+        requestHeadSeeds(seeds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "pagewyn_fuzz_seeds: %s\n", error.what());
         return 1;
